@@ -34,6 +34,13 @@ TEST(ViewerCommandLine, AUsageErrorIsOneLineAndWhereHelpIs)
             "quorix-viewer: --map-tiles: 'file:///tiles/{z}/{x}/{y}.png' is not an http or https address with {z}, {x} and {y}" },
         { { "--serve", "--map-tiles", "https://t.example/{z}/{x}/{y}.png\"onload=\"", photos.dir.path() },
             "quorix-viewer: --map-tiles: 'https://t.example/{z}/{x}/{y}.png\"onload=\"' is not an http or https address with {z}, {x} and {y}" },
+        // A field the map cannot fill, or a user in the address: the map would stay blank.
+        { { "--serve", "--map-tiles", "https://t.example/{z}/{x}/{y}.png?key={foo}", photos.dir.path() },
+            "quorix-viewer: --map-tiles: 'https://t.example/{z}/{x}/{y}.png?key={foo}' is not an http or https address with {z}, {x} and {y}" },
+        { { "--serve", "--map-tiles", "https://me:secret@t.example/{z}/{x}/{y}.png", photos.dir.path() },
+            "quorix-viewer: --map-tiles: 'https://me:secret@t.example/{z}/{x}/{y}.png' is not an http or https address with {z}, {x} and {y}" },
+        { { "--serve", "--map-tiles", "https://t.example/{z}/{x}/{y}{.png", photos.dir.path() },
+            "quorix-viewer: --map-tiles: 'https://t.example/{z}/{x}/{y}{.png' is not an http or https address with {z}, {x} and {y}" },
     };
     for (const auto& usage : cases) {
         SCOPED_TRACE(usage.message);
